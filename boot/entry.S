@@ -1,5 +1,6 @@
 /* The classic road, from the boot loader's jump to the kernel. The UEFI road joins it at fix_up_and_decompress. */
 
+#include "arm/kernel_size.inc"
 #include "boot/boot_state.inc"
 
 #define ANGEL_CALL              0x123456
@@ -12,16 +13,6 @@
 #define DEFERRAL_HEADROOM       (PAGE_TABLE_SIZE + 0x100000 - 8)
 
 #define COPY_STEP               32
-
-/* size := the kernel's uncompressed size. Nothing promises that the word is aligned. */
-.macro read_kernel_size size, address, byte
-        run_address \address, payload_size_word
-        ldrb    \size, [\address]
-        .irp    index, 1, 2, 3
-        ldrb    \byte, [\address, #\index]
-        orr     \size, \size, \byte, lsl #8 * \index
-        .endr
-.endm
 
         .section .boot.entry, "ax"
 

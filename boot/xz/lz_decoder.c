@@ -7,7 +7,6 @@ typedef struct {
 
 /// Decodes a whole block or fails. It never asks to be called again, since the branch converter rewrites the output
 /// as soon as this returns, and with it the history.
-// NOLINTNEXTLINE(readability-non-const-parameter): the signature is the library's.
 static lzma_ret decode_block(void* state, const lzma_allocator* allocator, const uint8_t* restrict in,
                              size_t* restrict in_pos, size_t in_size, uint8_t* restrict out, size_t* restrict out_pos,
                              size_t out_size, lzma_action action) {

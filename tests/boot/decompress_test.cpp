@@ -154,7 +154,7 @@ TEST(Decompress, FitsItsHeapAndStack) {
 }
 
 TEST(Halt, WorksBeforeTheFixUp) {
-  const std::pair<const char*, const char*> cases[] = {{"__aeabi_idiv0", "Attempting division by 0!"},
+  const std::pair<const char*, const char*> cases[] = {{"__aeabi_uidiv", "Attempting division by 0!"},
                                                        {"halt_on_buffer_overflow", "detected buffer overflow"}};
   for (const auto& [routine, message] : cases) {
     stepper cpu(probe_image(), 0x1000000);

@@ -6,6 +6,7 @@
 #include "handover.h"
 #include "runtime/address.h"
 #include "tests/probe/report.h"
+#include "tests/probe/uefi_report.h"
 
 /// As start.S pushes it.
 struct entry_snapshot {
@@ -44,6 +45,7 @@ void report_device_tree(const void* tree) {
   save_memory("tree", tree, fdt_totalsize(tree));
   const void* bootargs = fdt_getprop(tree, fdt_path_offset(tree, "/chosen"), "bootargs", nullptr);
   if (bootargs != nullptr) report_text("bootargs", static_cast<const char*>(bootargs));
+  report_uefi(tree);
 }
 
 }  // namespace
