@@ -1,16 +1,18 @@
 #include "stub/command_line.h"
 
+#include "runtime/address.h"
 #include "runtime/char_class.h"
 #include "stub/console.h"
 #include "stub/firmware.h"
 #include "stub/format.h"
 #include "stub/options.h"
+#include "stub/services/tpm_measure.h"
 #include "stub/unicode.h"
 
 namespace {
 
 /// How many bytes of UTF-8 the command line will have.
-uint32_t measure_command_line(std::u16string_view options) {
+uint32_t command_line_length(std::u16string_view options) {
   uint32_t length = 0;
   uint32_t last_cut = 0;
   bool in_quotes = false;
@@ -37,7 +39,12 @@ uint32_t measure_command_line(std::u16string_view options) {
 }  // namespace
 
 char* build_command_line(const EFI_LOADED_IMAGE_PROTOCOL& image, int32_t& size) {
-  const uint32_t length = measure_command_line(load_option_units(image.LoadOptions, image.LoadOptionsSize));
+  // All of them, since files are looked for beyond the end of the line too.
+  if (image.LoadOptions != nullptr && image.LoadOptionsSize != 0) {
+    ignore_status(measure_into_pcr(address_of(image.LoadOptions), image.LoadOptionsSize, MEASURE_LOAD_OPTIONS));
+  }
+
+  const uint32_t length = command_line_length(load_option_units(image.LoadOptions, image.LoadOptionsSize));
   char* line = nullptr;
   if (failed(allocate_pool(EfiLoaderData, length + 1, line))) return nullptr;
 

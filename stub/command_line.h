@@ -4,8 +4,8 @@
 
 #include "uefi/loaded_image.h"
 
-/// The load options, up to a NUL or a line feed, as UTF-8 in a new pool block; null when there is no memory.
-/// A line that is too long is cut at a blank. On success `size` receives the block's size.
+/// Measures the load options into the TPM and returns them, up to a NUL or a line feed, as UTF-8 in a new pool block,
+/// whose size goes to `size`; null when there is no memory. A line that is too long is cut at a blank.
 char* build_command_line(const EFI_LOADED_IMAGE_PROTOCOL& image, int32_t& size);
 
 /// The place to amend firmware's load options before they are searched for files. No firmware needs it.

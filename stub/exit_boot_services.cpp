@@ -3,6 +3,8 @@
 #include "stub/device_tree.h"
 #include "stub/firmware.h"
 #include "stub/memory.h"
+#include "stub/options.h"
+#include "stub/services/pci.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ EFI_STATUS retry_exit(EFI_HANDLE image_handle, boot_memory_map& map, handover_co
 }  // namespace
 
 EFI_STATUS leave_boot_services(EFI_HANDLE image_handle, handover_context& context, final_map_callback callback) {
+  if (opt_disable_early_pci_dma) quiesce_pci_bridges();
+
   boot_memory_map* map = nullptr;
   if (const auto status = get_boot_memory_map(map, /*install=*/true); failed(status)) return status;
 

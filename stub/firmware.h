@@ -41,6 +41,11 @@ EFI_STATUS locate_device(const EFI_DEVICE_PATH_PROTOCOL*& path, const EFI_GUID& 
   return handle_protocol(device, guid, interface);
 }
 
+/// Lists the handles that have a protocol. `size` is in bytes; with 0 the answer is only how many it would take.
+inline EFI_STATUS locate_handles(const EFI_GUID& guid, UINTN& size, EFI_HANDLE* handles) {
+  return boot_services().LocateHandle(ByProtocol, &guid, nullptr, &size, handles);
+}
+
 void free_pool(void* block);
 
 /// Installs a pool block as a configuration table, or frees it.

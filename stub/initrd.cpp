@@ -6,6 +6,7 @@
 #include "stub/memory.h"
 #include "stub/option_files.h"
 #include "stub/options.h"
+#include "stub/services/tpm_measure.h"
 #include "uefi/files.h"
 
 using namespace std::string_view_literals;
@@ -40,9 +41,13 @@ EFI_STATUS load_from_firmware(uint32_t limit, ram_disk& disk) {
   disk.size = size;
   disk.loaded = true;
   print_message(LEVEL_INFO "Loaded initrd from KOVRA_EFI_INITRD_MEDIA_GUID device path\n");
+  if (size != 0 && succeeded(measure_into_pcr(disk.address, size, MEASURE_INITRD))) {
+    print_message(LEVEL_INFO "Measured initrd data into PCR 9\n");
+  }
   return EFI_SUCCESS;
 }
 
+/// These are not measured, and attestation policies rely on that.
 EFI_STATUS load_from_files(const EFI_LOADED_IMAGE_PROTOCOL* image, uint32_t soft_limit, uint32_t hard_limit,
                            ram_disk& disk) {
   if (image == nullptr) return EFI_SUCCESS;

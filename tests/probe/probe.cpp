@@ -39,12 +39,30 @@ void report_processor(const entry_snapshot& entry) {
   if (mode == PSR_MODE_HYP) report_number("HSCTLR", entry.hsctlr);
 }
 
+/// Looks at the devices of bus 0, through the configuration space that the tree names with two address cells.
+void report_pci_bridges(const void* tree) {
+  constexpr uint32_t devices_per_bus = 32;
+  constexpr uint32_t bytes_per_device = 32 * KiB;
+  constexpr uint32_t bridge_class = 0x0604;
+  constexpr uint32_t bus_master = 1 << 2;
+
+  const int host = fdt_node_offset_by_compatible(tree, -1, "pci-host-ecam-generic");
+  const auto* const reg = static_cast<const fdt32_t*>(fdt_getprop(tree, host, "reg", nullptr));
+  if (reg == nullptr || reg[0] != 0) return;
+  for (uint32_t device = 0; device < devices_per_bus; ++device) {
+    const volatile uint32_t* const header = pointer_to<uint32_t>(fdt32_ld(&reg[1]) + device * bytes_per_device);
+    if (header[2] >> 16 == bridge_class)
+      report_text("PCI bridge bus master", (header[1] & bus_master) != 0 ? "on" : "off");
+  }
+}
+
 void report_device_tree(const void* tree) {
   report_heading("Device tree");
   report_number("tree size", fdt_totalsize(tree));
   save_memory("tree", tree, fdt_totalsize(tree));
   const void* bootargs = fdt_getprop(tree, fdt_path_offset(tree, "/chosen"), "bootargs", nullptr);
   if (bootargs != nullptr) report_text("bootargs", static_cast<const char*>(bootargs));
+  report_pci_bridges(tree);
   report_uefi(tree);
 }
 

@@ -26,6 +26,6 @@ boot() {
 boot "The classic road: U-Boot jumps into the image" "Starting kernel" -bios /usr/lib/u-boot/qemu_arm/u-boot.bin
 
 echo "A RAM disk" >initrd
-boot "The UEFI road: EDK2 starts the image" "EFI stub:" -initrd initrd \
+boot "The UEFI road: EDK2 starts the image" "EFI stub:" -initrd initrd -device ramfb -device virtio-rng-pci \
   -drive if=pflash,format=raw,readonly=on,file=/usr/share/AAVMF/AAVMF32_CODE.fd \
   -drive if=pflash,format=raw,snapshot=on,file=/usr/share/AAVMF/AAVMF32_VARS.fd

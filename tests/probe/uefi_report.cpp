@@ -6,6 +6,7 @@
 
 #include "kernel_tables.h"
 #include "runtime/address.h"
+#include "tcg/protocol.h"
 #include "tests/probe/report.h"
 #include "uefi/system_table.h"
 
@@ -55,6 +56,22 @@ const Table* report_table(table_list tables, const char* name, const EFI_GUID& g
   return nullptr;
 }
 
+void report_service_tables(table_list tables) {
+  if (const auto* const screen = report_table<framebuffer_info>(tables, "screen", framebuffer_info_guid)) {
+    report_number("screen width", screen->width);
+    report_number("screen height", screen->height);
+  }
+  if (const auto* const seed = report_table<random_seed_table>(tables, "random seed", random_seed_table_guid,
+                                                               [](const auto& table) { return table.seed_size; })) {
+    report_number("seed size", seed->seed_size);
+  }
+  report_table<tpm_event_log_table>(tables, "event log", tpm_event_log_table_guid,
+                                    [](const auto& table) { return table.log_size; });
+  // This table does not say how long it is; the test that reads it parses the events.
+  report_table<EFI_TCG2_FINAL_EVENTS_TABLE>(tables, "final events", EFI_TCG2_FINAL_EVENTS_TABLE_GUID,
+                                            [](const auto&) { return 8 * KiB; });
+}
+
 void report_tables(table_list tables) {
   report_heading("Configuration tables");
   report_table<boot_memory_map>(tables, "memory map", boot_memory_map_guid,
@@ -67,6 +84,7 @@ void report_tables(table_list tables) {
     report_number("RAM disk size", initrd->size);
     save_memory("RAM disk", pointer_to(initrd->address), initrd->size);
   }
+  report_service_tables(tables);
 }
 
 }  // namespace
