@@ -13,7 +13,7 @@ $(foreach name,KERNEL KERNEL_BSS_SIZE OUT XZ_TARBALL LIBFDT_TARBALL,$(eval overr
 PACK      := image/pack.py --link-arguments=build/target/image/link-arguments
 CONFIGURE := cmake -G Ninja -S . --log-level=WARNING
 
-.PHONY: help image run test lint format clean target host
+.PHONY: help image run test bench fuzz lint format clean target host
 .NOTPARALLEL:
 .SILENT:
 
@@ -21,6 +21,7 @@ help:
 	echo 'make image KERNEL=<flat kernel file> KERNEL_BSS_SIZE=<number> OUT=<file>'
 	echo 'make run      boot the probe kernel in QEMU and show what it received'
 	echo 'make test     all tests, then the format and lint checks'
+	echo 'make bench    count the instructions of a boot, beside stock liblzma'
 	echo 'make format   lay out the sources'
 
 image: target
@@ -34,6 +35,11 @@ run: target
 test: host
 	ctest --test-dir build/host --parallel "$$(nproc)" --output-on-failure --no-tests=error
 	$(MAKE) --no-print-directory lint
+
+bench: host
+	bench/fetch-sample.sh build/sample.bin
+	cmake --build build/target --target stock
+	build/host/bench/bench build/sample.bin
 
 lint: host
 	cmake/install-packages.sh $(LINT_PACKAGES)

@@ -2,10 +2,9 @@
 
 #include "stub/hand_over.h"
 
-#include <cstring>
-
 #include "handover.h"
 #include "runtime/address.h"
+#include "runtime/text.h"
 #include "stub/console.h"
 #include "stub/device_tree.h"
 #include "stub/entry_state.h"
@@ -33,7 +32,7 @@ struct boot_request {
 EFI_STATUS load_tree_files(const boot_request& request, uint32_t& address, uint32_t& size) {
   // A tree from a file carries no signature, and it can make the kernel do anything.
   if (get_secure_boot_state() != secure_boot_state::disabled) {
-    if (request.command_line != nullptr && strstr(request.command_line, "dtb=") != nullptr) {
+    if (request.command_line != nullptr && contains(request.command_line, "dtb=")) {
       print_message(LEVEL_ERROR "ERROR: Ignoring DTB from command line.\n");
     }
     return EFI_SUCCESS;

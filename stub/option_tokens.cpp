@@ -1,7 +1,6 @@
 #include "stub/option_tokens.h"
 
 #include "runtime/char_class.h"
-#include "runtime/comma_list.h"
 
 namespace {
 
@@ -44,11 +43,4 @@ char* take_next_param(char* text, const char*& parameter, const char*& value) {
 char* skip_blanks(char* text) {
   while (is_blank(*text)) ++text;
   return text;
-}
-
-bool list_contains_item(const char* list, const char* word) {
-  for (const char* item = list; *item != '\0'; item = next_item(item)) {
-    if (item_equals(item, word)) return true;
-  }
-  return false;
 }

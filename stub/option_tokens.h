@@ -6,6 +6,3 @@
 char* take_next_param(char* text, const char*& parameter, const char*& value);
 
 char* skip_blanks(char* text);
-
-/// Whether an item of the comma-separated list is exactly `word`.
-bool list_contains_item(const char* list, const char* word);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/comma_list.h"
+#include "runtime/text.h"
 #include "stub/console.h"
 #include "stub/firmware.h"
 #include "stub/option_tokens.h"
@@ -16,8 +16,6 @@ bool opt_nochunk = false;
 bool opt_efi_flag = false;
 
 namespace {
-
-bool equals(const char* text, const char* keyword) { return strcmp(text, keyword) == 0; }
 
 void apply_efi_list(const char* list) {
   opt_nochunk = list_contains_item(list, "nochunk");

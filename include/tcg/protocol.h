@@ -30,10 +30,10 @@ constexpr EFI_GUID EFI_TCG2_PROTOCOL_GUID = make_guid("607f766c-7455-42be-930b-e
 
 struct EFI_TCG2_PROTOCOL {
   void* GetCapability;
-  EFI_STATUS (*GetEventLog)
+  EFI_STATUS(*GetEventLog)
   (EFI_TCG2_PROTOCOL* This, EFI_TCG2_EVENT_LOG_FORMAT EventLogFormat, EFI_PHYSICAL_ADDRESS* EventLogLocation,
    EFI_PHYSICAL_ADDRESS* EventLogLastEntry, uint8_t* EventLogTruncated);
-  EFI_STATUS (*HashLogExtendEvent)
+  EFI_STATUS(*HashLogExtendEvent)
   (EFI_TCG2_PROTOCOL* This, uint64_t Flags, EFI_PHYSICAL_ADDRESS DataToHash, uint64_t DataToHashLen,
    EFI_TCG2_EVENT* EfiTcgEvent);
 };

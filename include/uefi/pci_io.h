@@ -26,7 +26,7 @@ struct EFI_PCI_IO_PROTOCOL {
   void* AllocateBuffer;
   void* FreeBuffer;
   void* Flush;
-  EFI_STATUS (*GetLocation)
+  EFI_STATUS(*GetLocation)
   (EFI_PCI_IO_PROTOCOL* This, UINTN* SegmentNumber, UINTN* BusNumber, UINTN* DeviceNumber, UINTN* FunctionNumber);
 };
 ASSERT_OFFSET(EFI_PCI_IO_PROTOCOL, Pci, 24);

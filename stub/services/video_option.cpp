@@ -1,8 +1,10 @@
 #include "stub/services/video_option.h"
 
+#include <cstring>
+
 #include "runtime/char_class.h"
-#include "runtime/comma_list.h"
 #include "runtime/parse_number.h"
+#include "runtime/text.h"
 
 video_mode_request video_request = {};
 

@@ -95,8 +95,9 @@ boot_report boot(const bare_board& board, const bytes& image) {
                                             : command{"-bios", put_file(folder, "launcher", launcher)});
   append(arguments, load_at(folder, board.load_address, image));
   for (const auto& [address, content] : board.memory) append(arguments, load_at(folder, address, content));
+  if (board.count_instructions) append(arguments, {"-icount", "shift=0,sleep=off"});
 
-  process emulator(arguments, folder, std::chrono::seconds(60));
+  process emulator(arguments, folder);
   const int status = emulator.finish();
   return {status, emulator.output(), folder};
 }

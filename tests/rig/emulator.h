@@ -37,6 +37,7 @@ struct bare_board {
   uint32_t r1 = 0x1234;
   uint32_t r2 = 0;
   std::map<uint32_t, bytes> memory = {};
+  bool count_instructions = false;  ///< Makes the processor's clock advance by instructions alone.
 };
 
 boot_report boot(const bare_board& board, const bytes& image);
