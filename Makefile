@@ -10,6 +10,9 @@ LINT_PACKAGES  := clang-format clang-tidy shellcheck
 # File names reach the recipes through the environment, so neither make nor the shell reads anything into them.
 $(foreach name,KERNEL KERNEL_BSS_SIZE OUT XZ_TARBALL LIBFDT_TARBALL,$(eval override export $(name) := $$(value $(name))))
 
+FUZZERS      := $(patsubst tests/fuzz/%_fuzzer.cpp,%,$(wildcard tests/fuzz/*_fuzzer.cpp))
+FUZZ_SECONDS := 300
+
 PACK      := image/pack.py --link-arguments=build/target/image/link-arguments
 CONFIGURE := cmake -G Ninja -S . --log-level=WARNING
 
@@ -22,6 +25,7 @@ help:
 	echo 'make run      boot the probe kernel in QEMU and show what it received'
 	echo 'make test     all tests, then the format and lint checks'
 	echo 'make bench    count the instructions of a boot, beside stock liblzma'
+	echo 'make fuzz     fuzz all that reads outside data, for FUZZ_SECONDS ($(FUZZ_SECONDS))'
 	echo 'make format   lay out the sources'
 
 image: target
@@ -35,6 +39,9 @@ run: target
 test: host
 	ctest --test-dir build/host --parallel "$$(nproc)" --output-on-failure --no-tests=error
 	$(MAKE) --no-print-directory lint
+
+fuzz: host
+	printf '%s\n' $(FUZZERS) | xargs -P 0 -I {} tests/fuzz/run.sh build {} build/corpus/{} -max_total_time=$(FUZZ_SECONDS)
 
 bench: host
 	bench/fetch-sample.sh build/sample.bin

@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 
 #include "tests/rig/stepper.h"
+#include "tests/rig/xz_stream.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::string_literals;
 
 const std::string out_of_memory = "XZ decompressor ran out of memory";
 const std::string wrong_magic = "Input is not in the XZ format (wrong magic bytes)";
@@ -33,15 +33,6 @@ void expect_decoding(const bytes& stream, const std::string& console, const byte
   EXPECT_EQ(outcome, console == decoded ? stepper::outcome::returned : stepper::outcome::halted);
   EXPECT_EQ(cpu.read(cpu.at("heap_block_count"), 4), words({0})) << "blocks were not given back";
   if (console == decoded) EXPECT_TRUE(cpu.read(destination - 1, output.size() + 2) == '\xff' + output + '\xff');
-}
-
-uint32_t crc32(const bytes& data) {
-  uint32_t crc = UINT32_MAX;
-  for (const char byte : data) {
-    crc ^= static_cast<uint8_t>(byte);
-    for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (crc & 1) * 0xedb88320;
-  }
-  return ~crc;
 }
 
 /// Changes the dictionary size in the header of a stream's first block, whose only filter is LZMA2.
@@ -108,18 +99,6 @@ TEST(Decompress, TakesEveryShapeOfTheSupportedStreams) {
   }
 }
 
-/// A stream with no check around one block of ARM + LZMA2 data.
-bytes wrap_in_stream(const bytes& lzma2, size_t size) {
-  const auto padded = [](const bytes& data) { return data + bytes(-data.size() % 4, '\0'); };
-  const auto sealed = [](const bytes& data) { return data + words({crc32(data)}); };
-  const auto two_byte_number = [](size_t value) { return little_endian((value & 0x7f) | 0x80 | value >> 7 << 8, 2); };
-  const bytes flags(2, '\0');
-  const bytes block = sealed("\x02\x01\x07\x00\x21\x01\x16\x00"s) + lzma2;
-  const bytes index = sealed(padded("\x00\x01"s + two_byte_number(block.size()) + two_byte_number(size)));
-  const bytes footer = little_endian(index.size() / 4 - 1, 4) + flags;
-  return "\3757zXZ\0"s + sealed(flags) + padded(block) + index + words({crc32(footer)}) + footer + "YZ";
-}
-
 TEST(Decompress, DictionaryResetsWithinABlockStartTheHistoryAfresh) {
   // Odd lengths leave each reset unaligned, and within an instruction that the branch converter must see whole.
   const bytes code = probe_image().file.substr(0x2000, 4001);
@@ -129,7 +108,7 @@ TEST(Decompress, DictionaryResetsWithinABlockStartTheHistoryAfresh) {
     chunks.pop_back();  // The end marker
   }
   const fs::path file = make_scratch_folder() / "resets.xz";
-  write_file(file, wrap_in_stream(chunks + '\0', 2 * code.size() + 101));
+  write_file(file, wrap_in_xz_stream(chunks + '\0', 2 * code.size() + 101, 26));
   expect_decoding(read_file(file), decoded, run_checked({"xz", "-dc", file}));
 }
 

@@ -117,6 +117,14 @@ boot_report boot(const firmware_board& board) {
   for (const auto& [prompt, answer] : board.dialogue) {
     if (emulator.wait_for(prompt)) emulator.type(answer);
   }
+  const auto answered = std::chrono::steady_clock::now();
   const int status = emulator.finish();
-  return {status, emulator.output(), folder};
+  return {status, emulator.output(), folder, std::chrono::steady_clock::now() - answered};
+}
+
+firmware_board shell_board(const std::vector<std::string>& commands, std::map<std::string, bytes> files) {
+  bytes& script = files["startup.nsh"] = "fs0:\r\n";
+  for (const std::string& line : commands) script += line + "\r\n";
+  script += "reset -s\r\n";
+  return {.disk = std::move(files), .dialogue = {{"any other key to continue", "\r"}}};
 }

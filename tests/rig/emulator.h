@@ -13,6 +13,7 @@ struct boot_report {
   int exit_status;
   std::string console;
   std::filesystem::path folder;
+  std::chrono::steady_clock::duration after_last_answer = {};
 
   /// The probe kernel's lines "name: value" and the memory that it saved. Asking for what is missing throws.
   bool has(const std::string& name) const;
@@ -64,3 +65,6 @@ struct firmware_board {
 };
 
 boot_report boot(const firmware_board& board);
+
+/// EDK2 with a drive of these files, at whose root its shell runs these commands.
+firmware_board shell_board(const std::vector<std::string>& commands, std::map<std::string, bytes> files);
