@@ -7,6 +7,7 @@
 #include <span>
 
 #include "runtime/address.h"
+#include "runtime/tree_safety.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void consider_memory_node(ram_search& search, const void* tree, int node, entry_
 }  // namespace
 
 uint32_t detect_ram_start(uint32_t guess, const void* tree) {
-  if (tree == nullptr || fdt_magic(tree) != FDT_MAGIC) return guess;
+  if (tree == nullptr || fdt_magic(tree) != FDT_MAGIC || !has_walkable_structure(tree)) return guess;
 
   const entry_format format = {read_root_cell_count(tree, "#address-cells"), read_root_cell_count(tree, "#size-cells")};
   if (!is_usable_cell_count(format.address_cells) || !is_usable_cell_count(format.size_cells)) return guess;

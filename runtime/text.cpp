@@ -6,7 +6,7 @@
 
 bool has_prefix(const char* text, const char* prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
 
-bool equals(const char* text, const char* word) { return strncmp(text, word, strlen(word) + 1) == 0; }
+bool equals(const char* text, const char* word) { return has_prefix(text, word) && text[strlen(word)] == '\0'; }
 
 bool contains(const char* text, const char* word) {
   for (; !has_prefix(text, word); ++text) {

@@ -3,6 +3,7 @@
 #include <libfdt.h>
 
 #include "runtime/address.h"
+#include "runtime/tree_safety.h"
 #include "stub/console.h"
 #include "stub/firmware.h"
 #include "stub/memory.h"
@@ -47,7 +48,8 @@ bool copy_tree(source_tree source, std::span<uint8_t> buffer) {
     print_message(LEVEL_ERROR "ERROR: Truncated device tree! foo!\n");
     return false;
   }
-  return fdt_open_into(source.start, buffer.data(), static_cast<int>(buffer.size())) == 0;
+  return has_walkable_structure(source.start) && has_walkable_reservations(source.start) &&
+         fdt_open_into(source.start, buffer.data(), static_cast<int>(buffer.size())) == 0;
 }
 
 bool create_empty_tree(std::span<uint8_t> buffer) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/fuzz/findings.h"
 #include "tests/rig/stepper.h"
 
 namespace {
@@ -75,6 +76,10 @@ TEST(RamStart, IsTheGuessWithoutATreeThatCanBeRead) {
   EXPECT_EQ(detect(tree, tree_address + 4), guess);
   EXPECT_EQ(detect(words({2, 0x54410001, 0, 0})), guess);
   EXPECT_EQ(detect(bytes(tree).replace(20, 4, words({0}))), guess) << "version 0";
+}
+
+TEST(RamStart, IsTheGuessForTreesThatWouldDerailTheLibrary) {
+  for (const auto& [name, tree] : trees_that_derail_libfdt(reg("0x40000000 1"))) EXPECT_EQ(detect(tree), guess) << name;
 }
 
 }  // namespace

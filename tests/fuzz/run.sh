@@ -50,7 +50,7 @@ seed_tpm_log() {
 "seed_$fuzzer"
 if ! "$build/host/tests/fuzz/${fuzzer}_fuzzer" -max_len=4096 -timeout=20 -artifact_prefix="$build/findings/$fuzzer-" "$@" \
   "$corpus" . >../log 2>&1; then
-  tail -n 60 ../log
+  grep -av '^#[0-9]' ../log | tail -n 150
   exit 1
 fi
 echo "$fuzzer: $(grep -a DONE ../log)"

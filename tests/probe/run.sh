@@ -14,7 +14,7 @@ boot() {
   shift 2
   printf '\n===== %s =====\n' "$title"
   if ! timeout --foreground 60 qemu-system-arm -M virt,highmem=off -cpu cortex-a15 -m 256 -nic none -semihosting \
-    -display none -monitor none -serial stdio -kernel "$image" -append "console=ttyAMA0" "$@" </dev/null >log 2>&1 ||
+    -display none -monitor none -serial stdio -kernel "$image" -append "hello kernel" "$@" </dev/null >log 2>&1 ||
     ! grep -aq 'The probe kernel is running' log; then
     cat -v log
     echo "error: the kernel did not run" >&2

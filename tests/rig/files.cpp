@@ -66,6 +66,11 @@ bytes words(const std::vector<uint32_t>& values) {
   return result;
 }
 
+bytes big_endian(uint64_t value, size_t width) {
+  const bytes reversed = little_endian(value, width);
+  return {reversed.rbegin(), reversed.rend()};
+}
+
 std::string hex(uint64_t value) {
   std::ostringstream text;
   text << "0x" << std::hex << value;

@@ -19,6 +19,9 @@ uint32_t word_at(const bytes& data, size_t offset);
 bytes little_endian(uint64_t value, size_t width);
 bytes words(const std::vector<uint32_t>& values);
 
+/// As a device tree has them.
+bytes big_endian(uint64_t value, size_t width);
+
 std::string hex(uint64_t value);
 
 /// Bytes that do not compress, and are the same each time.

@@ -7,6 +7,7 @@
 #include "runtime/address.h"
 #include "stub/exit_boot_services.h"
 #include "tests/fake/storage.h"
+#include "tests/fuzz/findings.h"
 #include "tests/rig/image.h"
 
 using namespace std::string_literals;
@@ -21,11 +22,6 @@ using testing::IsEmpty;
 const std::string final_error = "ERROR: Failed to update FDT and exit boot services\n";
 const std::string construction_error = "ERROR: Unable to construct new device tree.\n" + final_error;
 const std::string exit_error = "ERROR: Exit boot services failed.\n" + final_error;
-
-bytes big_endian(uint64_t value, size_t width) {
-  const bytes reversed = little_endian(value, width);
-  return {reversed.rbegin(), reversed.rend()};
-}
 
 bytes property(const char* path, const char* name) {
   const void* const tree = fake().kernel->tree.data();
@@ -95,7 +91,7 @@ TEST(HandOver, ATreeFileThatCannotBeUsedEndsTheBoot) {
   const auto filled_to = [&](uint32_t size) {
     return padded_to(size).replace(32, 4, big_endian(size - fdt_off_dt_strings(tree.data()), 4));
   };
-  const std::pair<bytes, std::string> cases[] = {
+  std::vector<std::pair<bytes, std::string>> cases = {
       {"not a tree", "ERROR: Device Tree header not valid!\n"},
       {tree.substr(0, tree.size() - 1), "ERROR: Truncated device tree! foo!\n"},
       {padded_to(2 * MiB + 1), ""},
@@ -103,6 +99,8 @@ TEST(HandOver, ATreeFileThatCannotBeUsedEndsTheBoot) {
       {filled_to(2 * MiB - 20), ""},   // for "bootargs",
       {filled_to(2 * MiB - 200), ""},  // for the last placeholder.
   };
+  for (const auto& [name, file] : trees_that_derail_libfdt("")) cases.emplace_back(file, "");
+  cases.emplace_back(tree_with_endless_reservations(), "");
   for (const auto& [file, complaint] : cases) {
     fake_firmware firmware;
     add_boot_volume({{u"t", {file}}});

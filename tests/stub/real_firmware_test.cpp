@@ -48,13 +48,13 @@ uint64_t type_of(const std::vector<region>& map, uint64_t start, uint64_t size) 
 TEST(Edk2, TheKernelFindsEverythingFromItsTree) {
   const boot_image image = pack_image(probe_kernel(noise(300'000)));
   const bytes initrd = noise(100'001, 2);
-  const boot_report report = boot({.image = image.file, .command_line = "console=tty0 a=\"b c\"", .initrd = initrd});
+  const boot_report report = boot({.image = image.file, .command_line = "greeting=hello a=\"b c\"", .initrd = initrd});
   ASSERT_TRUE(kernel_ran(report, image));
   EXPECT_THAT(stub_messages(report), ElementsAre("Booting Kovra Kernel...", "Entering in SVC mode with MMU enabled",
                                                  "Loaded initrd from KOVRA_EFI_INITRD_MEDIA_GUID device path",
                                                  "Using DTB from configuration table", "Exiting boot services..."));
   EXPECT_EQ(report.number("machine id (r1)"), 0xffffffff);
-  EXPECT_EQ(report.text("bootargs"), "console=tty0 a=\"b c\" initrd=initrd");
+  EXPECT_EQ(report.text("bootargs"), "greeting=hello a=\"b c\" initrd=initrd");
   EXPECT_TRUE(report.saved("RAM disk") == initrd);
   EXPECT_EQ(report.saved("memory reservations"), bytes(16, '\0'));
   EXPECT_FALSE(report.has("screen") || report.has("random seed") || report.has("event log"));
