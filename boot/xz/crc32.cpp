@@ -11,7 +11,6 @@
 namespace {
 
 constexpr uint32_t polynomial = 0xedb88320;
-constexpr size_t words_per_round = 8;
 
 /// Divides out the low byte, into which the input has already been mixed.
 uint32_t shift_out_byte(const uint32_t* table, uint32_t crc) { return table[crc & 0xff] ^ (crc >> 8); }
@@ -44,11 +43,9 @@ uint32_t lzma_crc32(const uint8_t* buf, size_t size, uint32_t crc) noexcept {
 
   while (buf != end && address_of(buf) % sizeof(uint32_t) != 0) crc = shift_out_byte(table, crc ^ *buf++);
 
-  const uint8_t* const last_round_end = buf + align_down<size_t>(end - buf, words_per_round * sizeof(uint32_t));
-  while (buf != last_round_end) {
-#pragma GCC unroll words_per_round
-    for (size_t word = 0; word < words_per_round; ++word, buf += sizeof(uint32_t)) crc = add_word(table, crc, buf);
-  }
+  const uint8_t* const words_end = buf + align_down<size_t>(end - buf, sizeof(uint32_t));
+#pragma GCC unroll 2
+  for (; buf != words_end; buf += sizeof(uint32_t)) crc = add_word(table, crc, buf);
 
   while (buf != end) crc = shift_out_byte(table, crc ^ *buf++);
   return ~crc;
