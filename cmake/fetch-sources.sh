@@ -8,7 +8,7 @@ destination=$1
 provide() {
   local folder=$destination/$1 tarball=$2 package=$3 name=$4 sha256=$5
   shift 5
-  [[ -z $tarball && -e $folder/$sha256 ]] && return
+  [[ -e $folder/$sha256 ]] && return
 
   if [[ -z $tarball ]]; then
     "$(dirname "$0")/debian-download.sh" source "$package" "$destination/downloads"

@@ -23,7 +23,7 @@ struct argument_list {
 enum class length_modifier : uint8_t { none, hh, h, l, ll };
 
 /// Everything between the '%' and the conversion character.
-struct field {
+struct field_style {
   bool left_justify = false;
   bool plus_sign = false;
   bool space_sign = false;
@@ -52,10 +52,10 @@ void pad(output& out, char filler, uint32_t used, uint32_t wanted) {
 }
 
 template <typename Writer>
-void put_justified(output& out, const field& spec, uint32_t length, Writer write_content) {
-  if (!spec.left_justify) pad(out, ' ', length, spec.width);
+void put_justified(output& out, const field_style& style, uint32_t length, Writer write_content) {
+  if (!style.left_justify) pad(out, ' ', length, style.width);
   write_content();
-  if (spec.left_justify) pad(out, ' ', length, spec.width);
+  if (style.left_justify) pad(out, ' ', length, style.width);
 }
 
 int32_t read_field_number(const char*& cursor, argument_list& arguments) {
@@ -68,20 +68,25 @@ int32_t read_field_number(const char*& cursor, argument_list& arguments) {
   return static_cast<int32_t>(value);
 }
 
-bool* flag_for(field& spec, char character) {
+bool take_flag(field_style& style, char character) {
   switch (character) {
     case '-':
-      return &spec.left_justify;
+      style.left_justify = true;
+      return true;
     case '+':
-      return &spec.plus_sign;
+      style.plus_sign = true;
+      return true;
     case ' ':
-      return &spec.space_sign;
+      style.space_sign = true;
+      return true;
     case '#':
-      return &spec.alternate_form;
+      style.alternate_form = true;
+      return true;
     case '0':
-      return &spec.zero_padding;
+      style.zero_padding = true;
+      return true;
     default:
-      return nullptr;
+      return false;
   }
 }
 
@@ -94,19 +99,19 @@ length_modifier read_length_modifier(const char*& cursor) {
   return doubled ? length_modifier::ll : length_modifier::l;
 }
 
-field read_field(const char*& cursor, argument_list& arguments) {
-  field spec;
-  for (; bool* const flag = flag_for(spec, *cursor); ++cursor) *flag = true;
+field_style read_field_style(const char*& cursor, argument_list& arguments) {
+  field_style style;
+  while (take_flag(style, *cursor)) ++cursor;
 
   const int32_t width = read_field_number(cursor, arguments);
-  spec.width = width < 0 ? -static_cast<uint32_t>(width) : width;
-  if (width < 0) spec.left_justify = true;
+  style.width = width < 0 ? -static_cast<uint32_t>(width) : width;
+  if (width < 0) style.left_justify = true;
 
-  if (*cursor == '.') spec.precision = read_field_number(++cursor, arguments);
-  if (spec.left_justify || spec.precision >= 0) spec.zero_padding = false;
+  if (*cursor == '.') style.precision = read_field_number(++cursor, arguments);
+  if (style.left_justify || style.precision >= 0) style.zero_padding = false;
 
-  spec.modifier = read_length_modifier(cursor);
-  return spec;
+  style.modifier = read_length_modifier(cursor);
+  return style;
 }
 
 void write_four_digits(char* end, uint32_t value) {
@@ -152,22 +157,23 @@ std::string_view digits_of(uint64_t value, char conversion, digit_scratch& scrat
 }
 
 /// `conversion` is one of u, o, x and X.
-void put_number(output& out, const field& spec, char conversion, uint64_t magnitude, std::string_view sign = {}) {
+void put_number(output& out, const field_style& style, char conversion, uint64_t magnitude,
+                std::string_view sign = {}) {
   digit_scratch scratch;
   const std::string_view digits = digits_of(magnitude, conversion, scratch);
   const auto digit_count = static_cast<uint32_t>(digits.size());
-  uint32_t length = std::max<uint32_t>(digit_count, spec.precision < 0 ? 1 : spec.precision);
+  uint32_t length = std::max<uint32_t>(digit_count, style.precision < 0 ? 1 : style.precision);
 
   std::string_view prefix = sign;
-  if (spec.alternate_form) {
+  if (style.alternate_form) {
     if (conversion == 'o' && length == digit_count) ++length;
     if (conversion == 'x' && length > 0) prefix = "0x";
     if (conversion == 'X' && length > 0) prefix = "0X";
   }
   const auto prefix_length = static_cast<uint32_t>(prefix.size());
-  if (spec.zero_padding && spec.width > prefix_length + length) length = spec.width - prefix_length;
+  if (style.zero_padding && style.width > prefix_length + length) length = style.width - prefix_length;
 
-  put_justified(out, spec, prefix_length + length, [&] {
+  put_justified(out, style, prefix_length + length, [&] {
     put(out, prefix);
     pad(out, '0', digit_count, length);
     put(out, digits);
@@ -188,16 +194,16 @@ int64_t take_signed(argument_list& arguments, length_modifier modifier) {
   return modifier == length_modifier::h ? static_cast<int16_t>(bits) : static_cast<int32_t>(bits);
 }
 
-void put_signed(output& out, const field& spec, int64_t value) {
+void put_signed(output& out, const field_style& style, int64_t value) {
   std::string_view sign;
-  if (spec.space_sign) sign = " ";
-  if (spec.plus_sign) sign = "+";
+  if (style.space_sign) sign = " ";
+  if (style.plus_sign) sign = "+";
   if (value < 0) sign = "-";
-  put_number(out, spec, 'u', value < 0 ? -static_cast<uint64_t>(value) : value, sign);
+  put_number(out, style, 'u', value < 0 ? -static_cast<uint64_t>(value) : value, sign);
 }
 
-void put_bytes(output& out, const field& spec, std::string_view text) {
-  put_justified(out, spec, static_cast<uint32_t>(text.size()), [&] { put(out, text); });
+void put_bytes(output& out, const field_style& style, std::string_view text) {
+  put_justified(out, style, static_cast<uint32_t>(text.size()), [&] { put(out, text); });
 }
 
 /// The bytes of the whole characters that fit `limit`. Reads no unit that could not fit, so the text may end unmarked.
@@ -226,53 +232,53 @@ void put_utf8(output& out, char32_t code_point) {
   }
 }
 
-void put_utf16(output& out, const field& spec, const char16_t* text, uint32_t limit) {
+void put_utf16(output& out, const field_style& style, const char16_t* text, uint32_t limit) {
   const uint32_t length = measure_utf16(text, limit);
-  put_justified(out, spec, length, [&] {
+  put_justified(out, style, length, [&] {
     for (const uint32_t end = out.position + length; out.position != end;) put_utf8(out, take_utf16_character(text));
   });
 }
 
-void put_string(output& out, const field& spec, const void* text) {
-  const uint32_t limit = spec.precision < 0 ? INT32_MAX : spec.precision;
+void put_string(output& out, const field_style& style, const void* text) {
+  const uint32_t limit = style.precision < 0 ? INT32_MAX : style.precision;
   if (text == nullptr) {
     constexpr std::string_view null = "(null)";
-    return put_bytes(out, spec, limit >= null.size() ? null : "");
+    return put_bytes(out, style, limit >= null.size() ? null : "");
   }
-  if (spec.modifier == length_modifier::l) return put_utf16(out, spec, static_cast<const char16_t*>(text), limit);
+  if (style.modifier == length_modifier::l) return put_utf16(out, style, static_cast<const char16_t*>(text), limit);
   const auto* const bytes = static_cast<const char*>(text);
-  put_bytes(out, spec, {bytes, strnlen(bytes, limit)});
+  put_bytes(out, style, {bytes, strnlen(bytes, limit)});
 }
 
-void put_character(output& out, const field& spec, uint32_t value) {
+void put_character(output& out, const field_style& style, uint32_t value) {
   const char16_t unit[] = {static_cast<char16_t>(value), u'\0'};
-  if (spec.modifier == length_modifier::l) return put_utf16(out, spec, unit, INT32_MAX);
+  if (style.modifier == length_modifier::l) return put_utf16(out, style, unit, INT32_MAX);
   const auto byte = static_cast<char>(value);
-  put_bytes(out, spec, {&byte, 1});
+  put_bytes(out, style, {&byte, 1});
 }
 
 /// False for a conversion that is not supported.
-bool convert(output& out, field spec, char conversion, argument_list& arguments) {
+bool convert(output& out, field_style style, char conversion, argument_list& arguments) {
   switch (conversion) {
     case 'c':
-      put_character(out, spec, va_arg(arguments.values, uint32_t));
+      put_character(out, style, va_arg(arguments.values, uint32_t));
       return true;
     case 's':
-      put_string(out, spec, va_arg(arguments.values, const void*));
+      put_string(out, style, va_arg(arguments.values, const void*));
       return true;
     case 'd':
     case 'i':
-      put_signed(out, spec, take_signed(arguments, spec.modifier));
+      put_signed(out, style, take_signed(arguments, style.modifier));
       return true;
     case 'p':
-      if (spec.precision < 0) spec.precision = 2 * sizeof(uint32_t);
-      put_number(out, spec, 'x', va_arg(arguments.values, uint32_t));
+      if (style.precision < 0) style.precision = 2 * sizeof(uint32_t);
+      put_number(out, style, 'x', va_arg(arguments.values, uint32_t));
       return true;
     case 'o':
     case 'u':
     case 'x':
     case 'X':
-      put_number(out, spec, conversion, take_unsigned(arguments, spec.modifier));
+      put_number(out, style, conversion, take_unsigned(arguments, style.modifier));
       return true;
     default:
       return false;
@@ -283,7 +289,8 @@ void put_formatted(output& out, const char* cursor, argument_list& arguments) {
   for (; *cursor != '\0'; ++cursor) {
     if (*cursor != '%' || *++cursor == '%') {
       put(out, *cursor);
-    } else if (const field spec = read_field(cursor, arguments); !convert(out, spec, *cursor, arguments)) {
+    } else if (const field_style style = read_field_style(cursor, arguments);
+               !convert(out, style, *cursor, arguments)) {
       return;
     }
   }

@@ -72,8 +72,10 @@ EFI_STATUS fill_and_install(random_seed_table& table, const seed_sources& source
   if (sources.variable_share != 0) status = append_from_variable(table, sources.variable_share);
   if (table.seed_size == 0) return failed(status) ? status : EFI_NOT_FOUND;
 
-  if (sources.earlier_share != 0) memcpy(end_of(table), sources.earlier->seed_bytes, sources.earlier_share);
-  table.seed_size += sources.earlier_share;
+  if (sources.earlier != nullptr) {
+    memcpy(end_of(table), sources.earlier->seed_bytes, sources.earlier_share);
+    table.seed_size += sources.earlier_share;
+  }
   return boot_services().InstallConfigurationTable(&random_seed_table_guid, &table);
 }
 
@@ -108,7 +110,8 @@ EFI_STATUS install_random_seed_table() {
   }
 
   const EFI_STATUS status = install_new_table(sources);
-  if (failed(status) && sources.earlier != nullptr) {
+  if (sources.earlier == nullptr) return status;
+  if (failed(status)) {
     print_message(LEVEL_WARNING "WARNING: Retaining bootloader-supplied seed only");
   } else if (sources.earlier_share != 0) {
     wipe(sources.earlier->seed_bytes, sources.earlier_share);
