@@ -8,7 +8,8 @@ HOST_PACKAGES  := $(RUN_PACKAGES) clang libclang-rt-14-dev libgtest-dev libgmock
 LINT_PACKAGES  := clang-format clang-tidy shellcheck
 
 # File names reach the recipes through the environment, so neither make nor the shell reads anything into them.
-$(foreach name,KERNEL KERNEL_BSS_SIZE OUT XZ_TARBALL LIBFDT_TARBALL,$(eval override export $(name) := $$(value $(name))))
+VERBATIM := KERNEL KERNEL_BSS_SIZE OUT XZ_TARBALL LIBFDT_TARBALL
+$(foreach name,$(VERBATIM),$(eval override export $(name) := $$(value $(name))))
 
 FUZZERS      := $(patsubst tests/fuzz/%_fuzzer.cpp,%,$(wildcard tests/fuzz/*_fuzzer.cpp))
 FUZZ_SECONDS := 300

@@ -44,7 +44,8 @@ compiled_in() {
 # The image's code is judged as it is built for the board, with the cross compiler's headers.
 tidy_jobs() {
   local header_folders
-  header_folders=$(arm-none-eabi-g++ -xc++ -E -v - </dev/null 2>&1 | sed -n 's|^ \(/[^ ]*\)$|--extra-arg=-idirafter\1|p' | xargs)
+  header_folders=$(arm-none-eabi-g++ -xc++ -E -v - </dev/null 2>&1 |
+    sed -n 's|^ \(/[^ ]*\)$|--extra-arg=-idirafter\1|p' | xargs)
   comm -13 <(compiled_in target) <(compiled_in host) | sed 's|^|-p build/host |'
   compiled_in target | sed "s|^|-p build/target --extra-arg=-Wno-unknown-attributes $header_folders |"
 }

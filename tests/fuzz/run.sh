@@ -40,7 +40,8 @@ seed_load_options() {
 # See tpm_log_fuzzer.cpp for the first five bytes.
 seed_tpm_log() {
   local zeros=0000000000000000000000000000000000000000
-  local header="00000000 03000000 $zeros 21000000 53706563204944204576656E74303300 00000000 00020002 01000000 04001400 00"
+  local signature=53706563204944204576656E74303300
+  local header="00000000 03000000 $zeros 21000000 $signature 00000000 00020002 01000000 04001400 00"
   local event="01000000 08000000 01000000 0400 $zeros 02000000 ABCD"
   local final_events="0100000000000000 0200000000000000 $event $event"
   echo "00 4100 6900 $header $event $final_events" | tr -d ' \n' | basenc --decode --base16 >tcg2
@@ -48,8 +49,8 @@ seed_tpm_log() {
 }
 
 "seed_$fuzzer"
-if ! "$build/host/tests/fuzz/${fuzzer}_fuzzer" -max_len=4096 -timeout=20 -artifact_prefix="$build/findings/$fuzzer-" "$@" \
-  "$corpus" . >../log 2>&1; then
+if ! "$build/host/tests/fuzz/${fuzzer}_fuzzer" -max_len=4096 -timeout=20 \
+  -artifact_prefix="$build/findings/$fuzzer-" "$@" "$corpus" . >../log 2>&1; then
   grep -av '^#[0-9]' ../log | tail -n 150
   exit 1
 fi
